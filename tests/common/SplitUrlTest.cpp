@@ -8,52 +8,35 @@ using mf::SplitUrl;
 
 namespace {
 
-struct Split {
-  std::wstring host, path;
-};
-Split SplitFresh(const std::wstring& url) {
-  Split s;
-  SplitUrl(url, s.host, s.path);
-  return s;
+// Each address cut from fresh host and path.
+TEST(SplitUrl, HostEndsAtTheFirstSlashWhateverTheSchemeLetterCase) {
+  struct Case {
+    const wchar_t *url, *host, *path;
+  };
+  const Case cases[] = {
+      {L"http://www.example.com/videos/a.flv?next=/b", L"www.example.com", L"/videos/a.flv?next=/b"},
+      {L"www.example.com/", L"www.example.com", L"/"},
+      {L"HTTP://Example.COM/Watch", L"Example.COM", L"/Watch"},
+      {L"hTtP://h/p", L"h", L"/p"},
+      {L"http://www.example.com", L"www.example.com", L""},
+      // Other schemes, ports and users stay in the host.
+      {L"https://secure.example.com/a", L"https:", L"//secure.example.com/a"},
+      {L"ftp://files.example.com", L"ftp:", L"//files.example.com"},
+      {L"http://user:secret@example.com:8080/x", L"user:secret@example.com:8080", L"/x"},
+  };
+  for (const Case& c : cases) {
+    std::wstring host, path;
+    SplitUrl(c.url, host, path);
+    EXPECT_EQ(host, c.host) << c.url;
+    EXPECT_EQ(path, c.path) << c.url;
+  }
 }
 
-TEST(SplitUrl, HostEndsAtTheFirstSlashAndThePathKeepsIt) {
-  Split s = SplitFresh(L"http://www.example.com/videos/a.flv?next=/b");
-  EXPECT_EQ(s.host, L"www.example.com");
-  EXPECT_EQ(s.path, L"/videos/a.flv?next=/b");
-  s = SplitFresh(L"www.example.com/");
-  EXPECT_EQ(s.host, L"www.example.com");
-  EXPECT_EQ(s.path, L"/");
-}
-
-TEST(SplitUrl, TheSchemeGoesInAnyLetterCase) {
-  Split s = SplitFresh(L"HTTP://Example.COM/Watch");
-  EXPECT_EQ(s.host, L"Example.COM");
-  EXPECT_EQ(s.path, L"/Watch");
-  s = SplitFresh(L"hTtP://h/p");
-  EXPECT_EQ(s.host, L"h");
-}
-
-TEST(SplitUrl, WithoutAnySlashTheAddressIsAllHostAndThePathStaysAsItWas) {
-  Split s = SplitFresh(L"http://www.example.com");
-  EXPECT_EQ(s.host, L"www.example.com");
-  EXPECT_EQ(s.path, L"");
+TEST(SplitUrl, WithoutAnySlashThePathStaysAsItWas) {
   std::wstring host = L"old", path = L"/previous";
   SplitUrl(L"example.org", host, path);
   EXPECT_EQ(host, L"example.org");
   EXPECT_EQ(path, L"/previous");
-}
-
-TEST(SplitUrl, OtherSchemesPortsAndUsersStayInTheHost) {
-  Split s = SplitFresh(L"https://secure.example.com/a");
-  EXPECT_EQ(s.host, L"https:");
-  EXPECT_EQ(s.path, L"//secure.example.com/a");
-  s = SplitFresh(L"ftp://files.example.com");
-  EXPECT_EQ(s.host, L"ftp:");
-  EXPECT_EQ(s.path, L"//files.example.com");
-  s = SplitFresh(L"http://user:secret@example.com:8080/x");
-  EXPECT_EQ(s.host, L"user:secret@example.com:8080");
-  EXPECT_EQ(s.path, L"/x");
 }
 
 TEST(SplitHostPort, APortAfterTheLastColonIsCutOff) {
